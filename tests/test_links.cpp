@@ -80,6 +80,15 @@ class LinksTest : public QObject {
 private slots:
     void initTestCase() { prepareApplication(); }
 
+    // A server database's notes go beside the default database, named by the database and never
+    // by its connection string, which may hold a password.
+    void notesOfAServerDatabaseAreNamedWithoutItsPassword() {
+        const Store server(QStringLiteral("postgresql://ann:secret@db.example:5432/olv"));
+        const QString path = LinkCommands(server).notePath(QStringLiteral("OlObj1"), 2);
+        QCOMPARE(path, QFileInfo(Store::defaultPath()).absolutePath() + QStringLiteral("/ann@db.example_olv.OlObj1.2.rtf"));
+        QVERIFY(!path.contains("secret"));
+    }
+
     void shouldShowTheImageDialogAsDesigned() {
         Window d;
         QPointer<frmNewImage> w = d.open<frmNewImage>("mnuT1OAddNewImage");
